@@ -1,0 +1,156 @@
+// Whatever goes wrong with a server elsewhere is one line that says who answered what.
+#include "tests/client/Answering.h"
+
+#include "cim/client/Client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace cim {
+namespace {
+
+ClientOptions OptionsFor(const std::string &url) {
+    ClientOptions options;
+    options.url = url;
+    return options;
+}
+
+Status Ask(const ClientOptions &options) {
+    std::string error;
+    const auto connection = Connect(options, &error);
+    if (connection == nullptr) return {CMPI_RC_ERR_FAILED, error};
+    return connection->EnumerateInstances("root/cimv2", "CIM_Thing").status;
+}
+
+// A TCP socket on loopback that answers nothing by itself.
+class Socket {
+public:
+    Socket() : handle(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(handle, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(getsockname(handle, reinterpret_cast<sockaddr *>(&address), &size), 0);
+        url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~Socket() { close(handle); }
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+
+    void Listen() { EXPECT_EQ(listen(handle, 1), 0); }
+    // Takes one connection and closes it once something has been asked.
+    void HangUpOnce() {
+        const int connection = accept(handle, nullptr, nullptr);
+        char request[16];
+        (void)recv(connection, request, sizeof request, 0);
+        const linger hard{1, 0};
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close(connection);
+    }
+
+    std::string url;
+
+private:
+    int handle;
+};
+
+TEST(ClientFailures, AUrlThatNamesNoServerIsRefusedBeforeAnythingIsSent) {
+    for (const char *url : {"", "server", "ftp://server", "http://", "http://server/root", "http://server:70000",
+                            "http://server?x=1", "https://server#part"}) {
+        EXPECT_EQ(Ask(OptionsFor(url)).message,
+                  std::string("--url ") + url + ": not of the form http(s)://host[:port]");
+    }
+    EXPECT_EQ(Ask(OptionsFor("http://root:secret@server")).message,
+              "--url: a URL is no place for a user or a password: use QUARNEL_USER and QUARNEL_PASSWORD, or ~/.netrc");
+}
+
+TEST(ClientFailures, NobodyThere) {
+    Status status = Ask(OptionsFor("http://no-such-host.invalid"));
+    EXPECT_EQ(status.rc, kNoAnswer);
+    EXPECT_EQ(status.message, "http://no-such-host.invalid: no such host");
+
+    const Socket notListening;
+    EXPECT_EQ(Ask(OptionsFor(notListening.url)).message, notListening.url + ": connection refused");
+}
+
+TEST(ClientFailures, AServerThatHangsUp) {
+    Socket socket;
+    socket.Listen();
+    std::thread peer([&] { socket.HangUpOnce(); });
+    EXPECT_EQ(Ask(OptionsFor(socket.url)).message,
+              socket.url + ": it closed the connection before its answer was complete");
+    peer.join();
+}
+
+TEST(ClientFailures, AServerThatDoesNotAnswerInTime) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool over = false;
+    const Answering server([&](const wbem::HttpRequest &) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return over; });
+        return CimAnswer("");
+    });
+    ClientOptions options = OptionsFor(server.Url());
+    options.timeout = std::chrono::milliseconds(250);
+    EXPECT_EQ(Ask(options).message, server.Url() + ": timed out after 0.25 s");
+    const std::lock_guard lock(mutex);
+    over = true;
+    changed.notify_all();
+}
+
+TEST(ClientFailures, AnswersThatAreNoAnswers) {
+    wbem::HttpAnswer refused{
+        503, {{"Content-Type", "text/plain; charset=\"utf-8\""}}, "too many connections\nreally\n"};
+    wbem::HttpAnswer cimRefused{400, {{"CIMError", "request-not-valid"}, {"Content-Type", "text/html"}}, "<html/>"};
+    wbem::HttpAnswer page{200, {{"Content-Type", "text/html"}}, "<html>\n<p>Welcome\n</html>"};
+    wbem::HttpAnswer otherXml{200, {}, "<feed/>"};
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<VALUE.REFERENCE>";
+    for (int i = 0; i < 5000; ++i) deep += "</VALUE.REFERENCE>";
+    const auto instance = [](const std::string &property) {
+        return CimAnswer("<IRETURNVALUE><VALUE.NAMEDINSTANCE><INSTANCENAME CLASSNAME=\"C\"></INSTANCENAME>"
+                         "<INSTANCE CLASSNAME=\"C\">" +
+                         property + "</INSTANCE></VALUE.NAMEDINSTANCE></IRETURNVALUE>");
+    };
+    const struct {
+        wbem::HttpAnswer answer;
+        const char *what;
+    } cases[] = {
+        {refused, "answered 503 Service Unavailable: too many connections"},
+        {cimRefused, "answered 400 Bad Request (request-not-valid)"},
+        {page, "answered what is not XML: line 3: Start-end tags mismatch"},
+        {{200, {}, ""}, "answered what is not XML: line 1: No document element found"},
+        {otherXml, "answered XML that is no CIM answer: no CIM"},
+        {CimAnswer(deep), "answered XML that nests too deeply"},
+        {instance("<PROPERTY NAME=\"N\" TYPE=\"uint8\"><VALUE>256</VALUE></PROPERTY>"),
+         "answered XML that is no CIM answer: property N: \"256\" is no uint8"},
+        {CimAnswer("<ERROR CODE=\"5\" DESCRIPTION=\"CIM_Thing&#10;is unheard of\"/>"),
+         "EnumerateInstances of CIM_Thing in root/cimv2: CIM error 5 (The class does not exist): "
+         "CIM_Thing is unheard of"},
+        {CimAnswer("<ERROR CODE=\"2\"/>"), "EnumerateInstances of CIM_Thing in root/cimv2: CIM error 2 (Access to the "
+                                           "resource is not available to the client)"},
+        {CimAnswer("<ERROR CODE=\"99\"/>"), "EnumerateInstances of CIM_Thing in root/cimv2: CIM error 99 (unknown)"},
+    };
+    for (const auto &[answer, what] : cases) {
+        const Answering server(answer);
+        EXPECT_EQ(Ask(OptionsFor(server.Url())).message, server.Url() + ": " + what);
+    }
+}
+
+TEST(ClientFailures, TheStatusTellsACimErrorFromNoAnswer) {
+    const Answering notFound(CimAnswer("<ERROR CODE=\"6\"/>"));
+    EXPECT_EQ(Ask(OptionsFor(notFound.Url())).rc, CMPI_RC_ERR_NOT_FOUND);
+    const Answering odd(CimAnswer("<ERROR CODE=\"99\"/>"));
+    EXPECT_EQ(Ask(OptionsFor(odd.Url())).rc, CMPI_RC_ERR_FAILED);
+}
+
+} // namespace
+} // namespace cim
